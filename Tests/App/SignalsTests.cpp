@@ -2,6 +2,7 @@
 
 #include "QuorvikApp/Model/ContainerServices.h"
 #include "QuorvikApp/Model/ServiceBoard.h"
+#include "QuorvikApp/Model/XcodeBoard.h"
 
 #include "QuorvikCore/Activity/DevServerDiscovery.h"
 #include "QuorvikCore/Platform/ListeningSockets.h"
@@ -49,8 +50,12 @@ TEST(ServiceBoardTests, OnlyWhatWasSeenUpFails) {
         std::string shown;
     } looks[] = {
         {0, {service("a", false), service("b", true)}, "b working: s @0\n"},
-        {5, {service("a", true), service("b", true), service("b", false)}, "a working: s @5\nb working: s @0\n"},
-        {10, {service("a", false, "exited with 2")}, "a failed: down: exited with 2 @10\nb failed: down: gone @10\n"},
+        {5,
+         {service("a", true), service("b", true), service("b", false)},
+         "a working: s @5\nb working: s @0\n"},
+        {10,
+         {service("a", false, "exited with 2")},
+         "a failed: down: exited with 2 @10\nb failed: down: gone @10\n"},
         {15, {service("a", true)}, "a working: s @15\nb failed: down: gone @10\n"},
         {20, {service("a", false)}, "a failed: down: s, 2 times @20\nb failed: down: gone @10\n"},
         {25, {service("a", false)}, "a failed: down: s, 2 times @20\n"}, // b is forgotten after 15 seconds
@@ -91,6 +96,37 @@ TEST(ContainerServicesTests, ProjectsAreOneServiceEach) {
     EXPECT_EQ(text("compose:jobs", true), "compose-jobs down: 1 of 1 up\n");
     EXPECT_EQ(text("docker:none", true), "docker-none down: there is none of that name\n");
     EXPECT_EQ(text("3000", true), "");
+}
+
+TEST(XcodeBoardTests, TellsOfRunsThatEndAfterTheFirstLook) {
+    const auto run = [](const char* id, XcodeActivity::Kind kind, double seconds, std::int64_t errors) {
+        XcodeActivity activity;
+        activity.id = id;
+        activity.kind = kind;
+        activity.scheme = "App";
+        activity.started = at(0);
+        activity.stopped = at(seconds);
+        activity.errors = errors;
+        return activity;
+    };
+    using enum XcodeActivity::Kind;
+    std::vector<XcodeActivity> activities = {run("old", build, 60, 3)};
+    XcodeBoard board;
+    const auto shown = [&](double when) {
+        board.look("P", activities, at(when));
+        std::string text;
+        for (const auto& record : board.records())
+            text += *record->title + ": " + *record->summary + "\n";
+        return text;
+    };
+    EXPECT_EQ(shown(1), "") << "what was there before us is no news";
+    activities.push_back(run("a", build, 2, 1));
+    activities.push_back(run("b", test, 30, 0));
+    EXPECT_EQ(shown(2), "App: Build failed: 1 error\nApp: Tests succeeded\n");
+    activities.push_back(run("c", build, 2, 0));
+    EXPECT_EQ(shown(3), "App: Tests succeeded\n") << "too short to tell of, but the failure is over";
+    activities = {run("b", test, 30, 0)};
+    EXPECT_EQ(shown(4), "App: Tests succeeded\n");
 }
 
 /// The real app, with servers and programs beside it.
@@ -170,11 +206,9 @@ TEST_F(SignalsTests, ShowsContainersAndBearsWithTheirTool) {
         const char* program;
         const char* why;
     } cases[] = {
-        {"exit 7", "docker ended with status 7"},
-        {"exec yes", "it writes too much"},
-        {"exec sleep 100", "it took too long"},
-        {"kill -9 $$", "it was ended by signal 9"},
-        {"printf '\\377\\0\\t\\t\\n\\t'", ""},
+        {"exit 7", "docker ended with status 7"}, {"exec yes", "it writes too much"},
+        {"exec sleep 100", "it took too long"},   {"kill -9 $$", "it was ended by signal 9"},
+        {"printf '\\377\\0\\t\\t\n\\t'", ""},
     };
     for (const auto& [program, why] : cases) {
         writeProgram("bin/docker", std::string("#!/bin/sh\n") + program + "\n");
@@ -185,6 +219,52 @@ TEST_F(SignalsTests, ShowsContainersAndBearsWithTheirTool) {
     }
     ::kill(app().pid(), SIGTERM);
     expectAppEnds();
+}
+
+TEST_F(SignalsTests, OffersActionsForWhatIsCopiedAndKeepsNoSecret) {
+    // Stands for X11's clipboard: a folder with what was copied.
+    writeProgram("bin/xclip", R"(#!/bin/sh
+cd "${0%/*}"
+case "$*" in
+*TIMESTAMP) cat stamp ;;
+*TARGETS) cat types ;;
+*UTF8_STRING) echo >> reads; cat text ;;
+*) cat > put ;;
+esac
+)");
+    ::setenv("DISPLAY", ":0", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    write("bin/stamp", "1");
+    write("bin/types", "UTF8_STRING\n");
+    const std::string json = R"({"name": "value", "list": [1, 2, 3], "more": {"a": true}})";
+    write("bin/text", json);
+    startApp();
+    testing::AppTest::island({"settings", "clipboard", "on"});
+    EXPECT_EQ(signal("clipboard").why, "nobody looks at the island");
+    control().subscribe();
+    EXPECT_TRUE(shows("git-clipboard", "done 3 members"));
+    EXPECT_EQ(testing::AppTest::island({"clipboard"}).output.substr(0, 19), "{\n  \"name\": \"value");
+    EXPECT_EQ(testing::AppTest::island({"clipboard", "copy"}).status, 0);
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(home / "bin/put"); }));
+
+    const auto copied = [&](const char* stamp, const std::string& types, const std::string& text) {
+        write("bin/text", text);
+        write("bin/types", types);
+        write("bin/stamp", stamp);
+    };
+    copied("2", "UTF8_STRING\n", "ghp_abcdefghijklmnopqrstuvwxyz0123456789");
+    EXPECT_TRUE(shows("git-clipboard", "done was copied; it is neither kept nor shown"));
+    EXPECT_EQ(synced().items().front()->record->title, "a GitHub token");
+    EXPECT_EQ(testing::AppTest::island({"clipboard"}).output, "");
+    const std::string reads = testing::contentOf(home / "bin/reads");
+    copied("3", "UTF8_STRING\nx-kde-passwordManagerHint\n", json);
+    EXPECT_TRUE(eventually([&] { return synced().items().empty(); }));
+    EXPECT_EQ(testing::contentOf(home / "bin/reads"), reads) << "what is concealed is never read";
+    EXPECT_EQ(testing::AppTest::island({"clipboard"}), failed(1, "nothing is offered for what was copied"));
+    for (const auto& file : std::filesystem::recursive_directory_iterator(support))
+        EXPECT_TRUE(!file.is_regular_file() ||
+                    testing::contentOf(file.path()).find("ghp_") == std::string::npos)
+            << file.path();
 }
 
 } // namespace quorvik
