@@ -1,6 +1,7 @@
 #include "Tests/Terminal/ExampleSnapshots.h"
 #include "quorvik_island/Terminal/View.h"
 
+#include "QuorvikApp/Model/ClipboardItem.h"
 #include "QuorvikApp/Model/GitRecords.h"
 
 #include "QuorvikCore/Text/Unicode.h"
@@ -73,6 +74,49 @@ View viewOfDiff() {
 }
 
 } // namespace
+
+TEST(SheetTests, WhatWasCopiedHasActions) {
+    const auto opened = [](const std::string& copied) {
+        const auto item = ClipboardItem::of(copied, exampleNow);
+        Snapshot snapshot;
+        snapshot.primary = {std::make_shared<const SessionRecord>(item->record), DisplayState::done, false};
+        View view({.secrets = {}, .home = "/home/u"});
+        view.show(std::make_shared<const Snapshot>(snapshot));
+        const auto effects = view.key({"Enter"}, at(0));
+        EXPECT_TRUE(effects.size() == 1 && effects[0].kind == Effect::Kind::look &&
+                    effects[0].sheet == Sheet::Kind::clipboard);
+        nlohmann::json reply = {{"canBeCopied", item->canBeCopied}};
+        if (item->text) reply["text"] = *item->text;
+        view.looked(reply);
+        return view;
+    };
+    View view = opened("{\"b\": [1, 2], \"name\": \"a value that is long enough\"}");
+    EXPECT_EQ(textOf(view, 12, 50), R"(
+ JSON object                               1 of 9
+> Copy this instead
+  Empty the clipboard
+  {
+    "b": [
+      1,
+      2
+    ],
+    "name": "a value that is long enough"
+  }
+ Enter does it, Esc goes back
+                                 ? help   q quit
+)");
+    const auto effects = view.key({"Enter"}, at(1));
+    EXPECT_TRUE(effects.size() == 1 && effects[0].kind == Effect::Kind::useClipboard &&
+                effects[0].id == "copy");
+    EXPECT_FALSE(view.sheets().isOpen());
+    EXPECT_EQ(textOf(opened("ghp_abcdefghijklmnopqrstuvwxyz0123456789"), 5, 40), R"(
+ a GitHub token                  1 of 2
+> Empty the clipboard
+  It is neither kept nor shown.
+
+ Enter does it, Esc goes back
+)");
+}
 
 TEST(SheetTests, PicturesOfFilesAndDifferences) {
     const View waiting = viewOfChanges(), files = viewOfFiles(), lines = viewOfDiff();
