@@ -1,5 +1,4 @@
 #include "Tests/Terminal/ExampleSnapshots.h"
-
 #include "quorvik_overlay/Model/OverlayModel.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +39,8 @@ class OverlayModelTests : public ::testing::Test {
     std::string note() const { return model.picture(now).card->note; }
 
     static std::string text(const ItemPicture& item) {
-        return item.sign + item.mark + " " + item.state + " " + item.age + " " + item.label + " " + item.activity;
+        return item.sign + item.mark + " " + item.state + " " + item.age + " " + item.label + " " +
+               item.activity;
     }
 
     static std::string decision(const OverlayModel::Effects& effects) {
@@ -62,7 +62,10 @@ Snapshot questions() {
     waiting->request.questionsJSON = "[]";
     waiting->request.questions = std::vector<Question>{
         {.question = "Which size?", .header = "Size", .options = {{"Small", "fits"}, {"Large", ""}}},
-        {.question = "Which colours?", .header = "", .options = {{"Red", ""}, {"Blue", ""}}, .multiSelect = true}};
+        {.question = "Which colours?",
+         .header = "",
+         .options = {{"Red", ""}, {"Blue", ""}},
+         .multiSelect = true}};
     snapshot.requests = {waiting};
     return snapshot;
 }
@@ -203,7 +206,8 @@ TEST_F(OverlayModelTests, AnAnswerNeedsACardThatWasInView) {
 }
 
 TEST_F(OverlayModelTests, EachAnswerHasItsConditions) {
-    Snapshot snapshot = withRequest("Bash", R"({"command":"export T=ghp_0123456789abcdefghijklmnopqrstuvwxyz01"})");
+    Snapshot snapshot =
+        withRequest("Bash", R"({"command":"export T=ghp_0123456789abcdefghijklmnopqrstuvwxyz01"})");
     show(snapshot);
     read();
     EXPECT_EQ(decision(model.key("a", now)), "");
@@ -218,7 +222,8 @@ TEST_F(OverlayModelTests, EachAnswerHasItsConditions) {
     EXPECT_FALSE(model.picture(now).card->asksWhyNot);
     model.press(Press::deny, now);
     model.typed("not\non a Friday");
-    EXPECT_EQ(decision(model.press(Press::deny, now)), R"(r1 {"decision":"deny","message":"not on a Friday"})");
+    EXPECT_EQ(decision(model.press(Press::deny, now)),
+              R"(r1 {"decision":"deny","message":"not on a Friday"})");
 
     show(exampleSnapshot());
     read();
